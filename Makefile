@@ -1,0 +1,186 @@
+define help
+make [KERNEL=FILE]  make loader.elf; without KERNEL it carries the demo kernel and goes to O/demo
+make run            make it and boot it on the simulated board (takes KERNEL)
+make test           run the tests
+make check-format   hold the sources against .clang-format
+make clean          remove what the build made
+
+O=FOLDER            the output folder (build)
+CROSS_COMPILE=      the prefix of the MIPS tools (mips-linux-gnu-)
+V=1                 show the commands
+
+./dev takes the same arguments, and first installs the Debian packages that are missing.
+endef
+
+O ?= build
+CROSS_COMPILE ?= mips-linux-gnu-
+ifneq ($(words $(O)),1)
+$(error O must name one folder, without spaces)
+endif
+
+ifeq ($(origin KERNEL),undefined)
+image := $(O)/demo
+else
+image := $(O)
+endif
+# The kernel's path reaches the shell only as $kernel_file; exporting KERNEL would expand it.
+unexport KERNEL
+
+source_folders := boot console decompress include sim tests
+MAKEFLAGS += --no-builtin-rules
+.DELETE_ON_ERROR:
+.PHONY: all run test check-format clean help FORCE need-host need-gtest
+ifneq ($(V),1)
+.SILENT:
+endif
+
+step = @mkdir -p $(@D) && printf '  %-7s %s\n' $1 $@
+need = @$2 >/dev/null 2>&1 || { echo "The package $1 is missing: ./dev installs it" >&2; exit 1; }
+address = $(shell sed -n 's/^$1 = \(0x.*\);/\1/p' boot/loader.ld)
+kernel_begin := $(call address,kernel_begin)
+image_begin := $(call address,image_begin)
+
+image_files = $(addprefix $1/loader.,elf bin linked.elf)
+report = @echo "$1/loader.elf: kernel $$(wc -c <$1/loader.kernel) bytes," \
+    "stream $$(wc -c <$1/loader.lzma) bytes, image $$(wc -c <$1/loader.bin) bytes"
+
+all: $(call image_files,$(image))
+	$(call report,$(image))
+
+help:
+	@:$(info $(help))
+
+# ---- MIPS code
+
+mips := $(O)/mips
+sdk := /usr/include/lzma
+loader_objects := $(addprefix $(mips)/,boot/startup.o decompress/main.o)
+demo_objects := $(mips)/sim/demo_kernel.o
+warnings := -Wall -Wextra -Wshadow -Wconversion -Werror
+
+# The cores have no FPU, and nothing sets up gp or a global offset table.
+mips_flags := -EB -mabi=32 -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0
+# No C library: of the system's headers only the compiler's own.
+mips_flags += -ffreestanding -fno-stack-protector -nostdinc -iwithprefix include -I. -Iinclude
+# A section for each function and variable: the link drops unused code and orders the zeroed block.
+mips_flags += -ffunction-sections -fdata-sections
+# The image's only constants are its strings, each whole and on a word boundary.
+mips_flags += -fno-merge-constants -fno-jump-tables
+mips_flags += -g -MD -MP
+mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
+
+# Checks the tools, and changes when the compiler does so that everything is compiled again.
+$(mips)/toolchain: FORCE
+	$(call need,g++-mips-linux-gnu,command -v $(CROSS_COMPILE)g++)
+	$(call need,lzma-alone,command -v lzma_alone)
+	$(call need,xz-utils,command -v xz)
+	@mkdir -p $(@D) && compiler=$$($(CROSS_COMPILE)g++ --version) && \
+	    { echo "$$compiler" | cmp -s - $@ || echo "$$compiler" >$@; }
+
+$(mips)/%.o: %.cpp Makefile $(mips)/toolchain
+	$(call step,CXX)
+	$(CROSS_COMPILE)g++ $(mips_flags) $(mips_cxx_flags) -c $< -o $@
+
+$(mips)/%.o: %.S Makefile $(mips)/toolchain
+	$(call step,AS)
+	$(CROSS_COMPILE)gcc $(mips_flags) $(warnings) -Wa,--fatal-warnings -c $< -o $@
+
+$(mips)/loader.ld: boot/loader.ld include/processor.h Makefile $(mips)/toolchain
+	$(call step,CPP)
+	$(CROSS_COMPILE)gcc -E -P -undef -nostdinc -Iinclude -x assembler-with-cpp $< -o $@
+
+$(mips)/demo_kernel.bin: sim/demo_kernel.ld $(demo_objects) boot/loader.ld
+	$(call step,LD)
+	$(CROSS_COMPILE)ld -EB -T $< -Ttext=$(kernel_begin) $(demo_objects) -o $@
+	$(CROSS_COMPILE)objcopy -O binary $@
+
+# ---- An image, in a folder of its own: kernel, stream, link, raw image, executable
+
+image_folders := $(O) $(O)/demo
+$(O)/loader.kernel: export kernel_file := $(value KERNEL)
+$(O)/demo/loader.kernel: export kernel_file := $(mips)/demo_kernel.bin
+$(O)/demo/loader.kernel: $(mips)/demo_kernel.bin
+
+$(image_folders:=/loader.kernel): FORCE
+	boot/take_kernel "$$kernel_file" $(@D) $$(($(image_begin) - $(kernel_begin)))
+
+# xz cannot write the kernel's size into the header, so it only gives the second opinion.
+$(image_folders:=/loader.lzma): %.lzma: %.kernel Makefile $(mips)/toolchain
+	$(call step,LZMA)
+	rm -f $(call image_files,$(@D))
+	log=$$(lzma_alone e $< $@ -lc1 -lp2 -pb2 -d23 2>&1) || { echo "lzma_alone:" $$log >&2; exit 1; }
+	{ xz --format=lzma -dcqq $@ || echo failed; } | cmp -s - $< || \
+	    { echo "$@ does not decode to the kernel" >&2; exit 1; }
+
+as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
+
+%.linked.elf: %.lzma $(mips)/loader.ld $(loader_objects)
+	$(call step,LD)
+	rm -f $(call image_files,$(@D))
+	$(as_object) -S --rename-section .data=.stream,alloc,load,readonly,contents $< $<.o
+	$(CROSS_COMPILE)ld -EB -T $(mips)/loader.ld --gc-sections --fatal-warnings \
+	    -Map $*.map $(loader_objects) $<.o -o $@
+
+%.bin: %.linked.elf
+	$(call step,OBJCOPY)
+	$(CROSS_COMPILE)objcopy -O binary $< $@
+
+# objcopy names three symbols after the whole path; the executable must not depend on the folder.
+%.elf: %.bin boot/wrap.ld
+	$(call step,WRAP)
+	old=_binary_$$(printf %s $< | tr -c A-Za-z0-9 _) && $(as_object) $< $<.o \
+	    $(foreach s,start end size,--redefine-sym $${old}_$s=_binary_loader_bin_$s) \
+	    --rename-section .data=.text,alloc,load,readonly,code,contents
+	$(CROSS_COMPILE)ld -EB -T boot/wrap.ld -Ttext=$(kernel_begin) -z max-page-size=0x1000 $<.o -o $@
+
+# ---- The host's programs: the simulated board and the tests
+
+host := $(O)/host
+board_objects := $(host)/sim/board.o $(host)/sim/image.o
+test_objects := $(patsubst %.cpp,$(host)/%.o,$(wildcard tests/*.cpp))
+host_objects := $(board_objects) $(host)/sim/run.o $(test_objects)
+host_programs := $(host)/run $(host)/test
+has_header = $(CXX) -E -x c++ -include $1 /dev/null
+
+need-host:
+	$(call need,g++,command -v $(CXX))
+	$(call need,libunicorn-dev,$(call has_header,unicorn/unicorn.h))
+need-gtest: need-host
+	$(call need,libgtest-dev,$(call has_header,gtest/gtest_prod.h))
+
+$(test_objects): | need-gtest
+$(host_objects): $(host)/%.o: %.cpp Makefile | need-host
+	$(call step,HOSTCXX)
+	$(CXX) -std=c++20 -O2 -g -I. $(warnings) -MMD -MP -c $< -o $@
+
+$(host)/run: $(host)/sim/run.o
+$(host)/test: $(test_objects)
+$(host)/test: libraries := -lgtest_main -lgtest
+$(host_programs): $(board_objects)
+	$(call step,HOSTLD)
+	$(CXX) $^ $(libraries) -lunicorn -pthread -o $@
+
+run: all $(host)/run
+	$(host)/run $(image)
+
+# The tests call make for their images, so what those share is built first.
+test: $(host)/test $(call image_files,$(O)/demo)
+	O=$(O) CROSS_COMPILE='$(CROSS_COMPILE)' $(host)/test
+
+check-format:
+	$(call need,clang-format,command -v clang-format)
+	clang-format --dry-run --Werror $(wildcard $(foreach d,$(source_folders),$d/*.h $d/*.cpp))
+
+# File by file, for O may be a folder that holds the user's files too.
+objects := $(sort $(loader_objects) $(demo_objects) $(host_objects))
+made := $(objects) $(objects:.o=.d) $(host_programs) \
+    $(addprefix $(mips)/,toolchain loader.ld demo_kernel.bin) \
+    $(foreach f,$(image_folders),$(call image_files,$f) \
+        $(addprefix $f/loader.,kernel kernel.new lzma lzma.o map bin.o))
+clean:
+	rm -f $(made)
+	rm -rf $(host)/scratch.??????
+	for f in $$(printf '%s\n' $(sort $(dir $(made))) | tac); do rmdir $$f 2>/dev/null || :; done
+
+.SECONDARY: $(loader_objects)
+-include $(objects:.o=.d)
