@@ -54,8 +54,9 @@ help:
 
 mips := $(O)/mips
 sdk := /usr/include/lzma
-loader_objects := $(addprefix $(mips)/,boot/startup.o decompress/main.o)
-demo_objects := $(mips)/sim/demo_kernel.o
+console_objects := $(addprefix $(mips)/console/,output.o format_number.o formatter.o)
+loader_objects := $(mips)/boot/startup.o $(console_objects) $(mips)/decompress/main.o
+demo_objects := $(mips)/sim/demo_kernel.o $(console_objects)
 warnings := -Wall -Wextra -Wshadow -Wconversion -Werror
 
 # The cores have no FPU, and nothing sets up gp or a global offset table.
@@ -64,8 +65,8 @@ mips_flags := -EB -mabi=32 -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -
 mips_flags += -ffreestanding -fno-stack-protector -nostdinc -iwithprefix include -I. -Iinclude
 # A section for each function and variable: the link drops unused code and orders the zeroed block.
 mips_flags += -ffunction-sections -fdata-sections
-# The image's only constants are its strings, each whole and on a word boundary.
-mips_flags += -fno-merge-constants -fno-jump-tables
+# The image's only constants are its strings, each whole and filled up to a word and no further.
+mips_flags += -fno-merge-constants -fno-jump-tables -Wa,--no-pad-sections
 mips_flags += -g -MD -MP
 mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 

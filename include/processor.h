@@ -27,6 +27,9 @@
 
 #include <stdint.h>
 
+// The window on physical addresses that bypasses the caches.
+constexpr uintptr_t kseg1 = 0xa0000000;
+
 // Branches to itself until the board is reset.
 [[noreturn]] inline void spin_forever() {
     for (;;)
