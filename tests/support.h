@@ -63,5 +63,10 @@ testing::AssertionResult same_events(const std::vector<event>& actual,
 
 std::vector<event> events_of(const board&, std::initializer_list<kind>);
 
+// Whether a load or store lies wholly in the range.
+inline bool within(const event& access, uint32_t begin, uint32_t limit) {
+    return access.where >= begin && access.where + access.value <= limit;
+}
+
 // Both cache operations on each of `count` lines.
 std::vector<event> cache_maintenance(uint32_t first_line, uint32_t count);
