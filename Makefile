@@ -26,7 +26,6 @@ endif
 # The kernel's path reaches the shell only as $kernel_file; exporting KERNEL would expand it.
 unexport KERNEL
 
-source_folders := boot console decompress include sim tests
 MAKEFLAGS += --no-builtin-rules
 .DELETE_ON_ERROR:
 .PHONY: all run test check-format clean help FORCE need-host need-gtest
@@ -55,7 +54,8 @@ help:
 mips := $(O)/mips
 sdk := /usr/include/lzma
 console_objects := $(addprefix $(mips)/console/,output.o format_number.o formatter.o)
-loader_objects := $(mips)/boot/startup.o $(console_objects) $(mips)/decompress/main.o
+loader_objects := $(mips)/boot/startup.o $(console_objects) \
+    $(addprefix $(mips)/decompress/,main.o stream.o decode.o sdk_adapter.o LzmaDec.o)
 demo_objects := $(mips)/sim/demo_kernel.o $(console_objects)
 warnings := -Wall -Wextra -Wshadow -Wconversion -Werror
 
@@ -63,10 +63,12 @@ warnings := -Wall -Wextra -Wshadow -Wconversion -Werror
 mips_flags := -EB -mabi=32 -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0
 # No C library: of the system's headers only the compiler's own.
 mips_flags += -ffreestanding -fno-stack-protector -nostdinc -iwithprefix include -I. -Iinclude
-# A section for each function and variable: the link drops unused code and orders the zeroed block.
+# A section for each function and variable, to drop unused code and to order the zeroed block.
 mips_flags += -ffunction-sections -fdata-sections
 # The image's only constants are its strings, each whole and filled up to a word and no further.
 mips_flags += -fno-merge-constants -fno-jump-tables -Wa,--no-pad-sections
+# The SDK's folder alone, not the host's headers around it; its probability cells are words.
+mips_flags += -isystem $(sdk) -D_LZMA_PROB32
 mips_flags += -g -MD -MP
 mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 
@@ -74,6 +76,7 @@ mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 $(mips)/toolchain: FORCE
 	$(call need,g++-mips-linux-gnu,command -v $(CROSS_COMPILE)g++)
 	$(call need,lzma-alone,command -v lzma_alone)
+	$(call need,lzma-dev,test -f $(sdk)/LzmaDec.c)
 	$(call need,xz-utils,command -v xz)
 	@mkdir -p $(@D) && compiler=$$($(CROSS_COMPILE)g++ --version) && \
 	    { echo "$$compiler" | cmp -s - $@ || echo "$$compiler" >$@; }
@@ -85,6 +88,13 @@ $(mips)/%.o: %.cpp Makefile $(mips)/toolchain
 $(mips)/%.o: %.S Makefile $(mips)/toolchain
 	$(call step,AS)
 	$(CROSS_COMPILE)gcc $(mips_flags) $(warnings) -Wa,--fatal-warnings -c $< -o $@
+
+# A boot's time is spent here. Scheduling before register allocation makes the decoder's loop spill
+# registers: 8% more instructions. The partial link drops all that the adapter does not call.
+$(mips)/decompress/LzmaDec.o: Makefile $(mips)/toolchain
+	$(call step,CC)
+	$(CROSS_COMPILE)gcc $(mips_flags) -Idecompress/libc -O2 -fno-schedule-insns \
+	    -r -nostdlib -Wl,--gc-sections,-u,LzmaDec_Init,-u,LzmaDec_DecodeToDic $(sdk)/LzmaDec.c -o $@
 
 $(mips)/loader.ld: boot/loader.ld include/processor.h Makefile $(mips)/toolchain
 	$(call step,CPP)
@@ -119,7 +129,7 @@ as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
 	$(call step,LD)
 	rm -f $(call image_files,$(@D))
 	$(as_object) -S --rename-section .data=.stream,alloc,load,readonly,contents $< $<.o
-	$(CROSS_COMPILE)ld -EB -T $(mips)/loader.ld --gc-sections --fatal-warnings \
+	$(CROSS_COMPILE)ld -EB -T $(mips)/loader.ld --orphan-handling=error --fatal-warnings \
 	    -Map $*.map $(loader_objects) $<.o -o $@
 
 %.bin: %.linked.elf
@@ -168,9 +178,10 @@ run: all $(host)/run
 test: $(host)/test $(call image_files,$(O)/demo)
 	O=$(O) CROSS_COMPILE='$(CROSS_COMPILE)' $(host)/test
 
+sources := $(wildcard $(foreach d,console decompress decompress/libc include sim tests,$d/*.h $d/*.cpp))
 check-format:
 	$(call need,clang-format,command -v clang-format)
-	clang-format --dry-run --Werror $(wildcard $(foreach d,$(source_folders),$d/*.h $d/*.cpp))
+	clang-format --dry-run --Werror $(sources)
 
 # File by file, for O may be a folder that holds the user's files too.
 objects := $(sort $(loader_objects) $(demo_objects) $(host_objects))

@@ -42,17 +42,17 @@ SECTIONS
 
     .stream : {
         stream_begin = .;
-        KEEP(*(.stream))
+        *(.stream)
         image_limit = .;
     }
 
     .bss ALIGN(cache_line_size) (NOLOAD) : {
         bss_begin = .;
-        KEEP(*(.bss.stream_remaining))
-        KEEP(*(.bss.stream_cursor))
-        KEEP(*(.bss.decoder_state))
-        KEEP(*(.bss.kernel_size))
-        KEEP(*(.bss.kernel_load_address))
+        *(.bss.stream_remaining)
+        *(.bss.stream_cursor)
+        *(.bss.decoder_state)
+        *(.bss.kernel_size)
+        *(.bss.kernel_load_address)
         bss_limit = .;
     }
 
@@ -73,10 +73,8 @@ SECTIONS
     /* The toolchain's notes to an operating system. */
     /DISCARD/ : { *(.MIPS.abiflags .reginfo .pdr .mdebug.* .gnu.attributes .comment .note.*) }
 
-    /* Both must stay empty. Without KEEP the link would silently drop what nothing refers to,
-     * such as the table of static constructors. */
-    .writable : { KEEP(INPUT_SECTION_FLAGS(SHF_WRITE) *(*)) }
-    .unplaced : { KEEP(*(*)) }
+    /* Must stay empty. On any other section that is not named here, ld itself fails. */
+    .writable : { INPUT_SECTION_FLAGS(SHF_WRITE) *(*) }
 }
 
 ASSERT(startup == image_begin,
@@ -95,5 +93,3 @@ ASSERT(kernel_begin + (bss_begin - image_begin) <= image_begin,
        "the image is so large that its loaded copy would reach image_begin: use a smaller kernel")
 ASSERT(SIZEOF(.writable) == 0,
        "writable data outside the zeroed block: make it constant or local (see loader.map)")
-ASSERT(SIZEOF(.unplaced) == 0,
-       "a section has no place in the layout: place or discard it (see .unplaced in loader.map)")

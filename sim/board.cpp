@@ -101,6 +101,7 @@ std::string junk(uint32_t address, uint32_t size) {
 
 settings for_any_kernel(const std::string& command_line) {
     return {.ram_size = 256 * mebibyte,
+            .arguments = {},
             .command_line = command_line,
             .record_memory = false,
             .budget = 10'000'000'000};

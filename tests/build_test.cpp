@@ -119,7 +119,7 @@ TEST_F(build, refuses_data_and_sections_that_the_layout_has_no_place_for) {
         {"int initialised = 1;", "writable data"},
         {"int ninth_word;", "writable data"},
         {"[[gnu::constructor]] void never_called() { spin_forever(); }", "writable data"},
-        {"[[gnu::section(\".stray\")]] void stray() {}", "no place in the layout"},
+        {"[[gnu::section(\".stray\")]] void stray() {}", "unplaced orphan section `.stray'"},
     };
     const fs::path tree = copy_of_the_tree(), source = tree / "decompress/main.cpp";
     const std::string original = read_file(source);
