@@ -69,4 +69,30 @@ TEST(layout, the_stream_ends_the_image_and_the_map_follows_from_its_length) {
     EXPECT_WORD(im["decoder_workspace"], im["stack_top"]);
 }
 
+TEST(layout, the_strings_lie_on_word_boundaries_between_the_code_and_the_stream) {
+    std::string strings;
+    for (const char* text : {
+             "",
+             "fatal error in lp_Print!",
+             "\nSystem halted!\n",
+             "\n\nTarquel kernel loader for AR7XXX/AR9XXX\n",
+             "Copyright (C) 2026 The Tarquel authors <tarquel@example.org>\n",
+             "Incorrect LZMA stream properties!\n",
+             "Decompressing kernel... ",
+             "failed, ",
+             "data error!\n",
+             "done!\n",
+             "Starting kernel at %08x...\n\n",
+         }) {
+        strings += text + "\0"s;
+        fill_to(strings, 4);
+    }
+    const image& im = any_image();
+    const uint32_t first_string = im["stream_begin"] - size_of(strings);
+    EXPECT_EQ(im.bytes.substr(first_string - image_begin, strings.size()), strings);
+    for (const char* routine : {"boot_main", "console_printf", "lp_Print", "format_number",
+                                "console_write", "uart_putc", "LzmaDec_DecodeToDic"})
+        EXPECT_TRUE(im[routine] > image_begin && im[routine] < first_string) << routine;
+}
+
 } // namespace

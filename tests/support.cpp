@@ -3,16 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace {
 
-std::string output_folder() {
-    const char* folder = std::getenv("O");
-    return folder ? folder : "build";
-}
-
 struct scratch_root {
-    std::string path = output_folder() + "/host/scratch.XXXXXX";
+    std::string path = output_folder() / "host/scratch.XXXXXX";
     scratch_root() {
         if (!mkdtemp(path.data()))
             throw std::runtime_error("cannot make " + path);
@@ -28,6 +24,11 @@ std::string shell_word(const std::string& text) {
 }
 
 } // namespace
+
+fs::path output_folder() {
+    const char* folder = std::getenv("O");
+    return folder ? folder : "build";
+}
 
 fs::path scratch_folder() {
     static const scratch_root root;
@@ -88,6 +89,65 @@ image image_with_kernel(const fs::path& kernel) {
 const image& any_image() {
     static const image shared = image_with_stream(sim::junk(0, 100));
     return shared;
+}
+
+std::string sample_kernel(uint32_t size) {
+    std::minstd_rand random;
+    std::string bytes;
+    while (bytes.size() < size) {
+        if (bytes.size() < 16 || random() % 3 != 0) {
+            bytes += static_cast<char>(random());
+        } else {
+            const size_t from = random() % bytes.size();
+            bytes += bytes.substr(from, 1 + random() % 24);
+        }
+    }
+    return bytes.substr(0, size);
+}
+
+std::string compress(const std::string& kernel, const std::vector<std::string>& options) {
+    const fs::path folder = scratch_folder(), in = write_file(folder / "in", kernel);
+    std::vector<std::string> words{"lzma_alone", "e", in, folder / "out",
+                                   "-d16"}; // Quick to set up.
+    words.insert(words.end(), options.begin(), options.end());
+    must(run_command(words));
+    return read_file(folder / "out");
+}
+
+std::string with_size(std::string stream, uint32_t size) {
+    for (size_t n = 0; n < 4; ++n)
+        stream[5 + n] = static_cast<char>(size >> 8 * n);
+    return stream;
+}
+
+boot::boot(const image& loaded, const sim::settings& settings)
+    : board(loaded, settings), im(loaded) {
+    end = run_to("boot_main");
+    events.clear();
+    if (end == ending::arrived)
+        end = run();
+}
+
+testing::AssertionResult boot::gave(const std::string& transcript) const {
+    if (console != transcript)
+        return testing::AssertionFailure() << end << " at " << hex(pc) << ' ' << fault
+                                           << "\n console: " << testing::PrintToString(console)
+                                           << "\nexpected: " << testing::PrintToString(transcript);
+    return ended(*this, end, transcript == success ? ending::kernel_entered : ending::halted);
+}
+
+testing::AssertionResult boot::kept_within(uint32_t kernel_bytes, uint32_t cells) const {
+    const uint32_t stream = im["stream_begin"], limit = im["image_limit"], block = im["bss_begin"];
+    const uint32_t workspace_limit = im["decoder_workspace"] + 4 * cells;
+    for (const event& e : events_of(*this, {kind::load, kind::store})) {
+        const bool writable = within(e, kernel_begin, kernel_begin + kernel_bytes) ||
+                              within(e, block, workspace_limit);
+        const bool readable =
+            within(e, image_begin, stream) || (within(e, stream, limit) && e.value == 1);
+        if (!writable && !(readable && e.what == kind::load))
+            return testing::AssertionFailure() << "stray access: " << e;
+    }
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult ended(const board& b, ending actual, ending expected) {

@@ -26,6 +26,8 @@ uint32_t size_of(const container& items) {
 
 // ---- Files and commands
 
+fs::path output_folder();
+
 // A new empty folder, removed when the program ends.
 fs::path scratch_folder();
 fs::path write_file(const fs::path& file, const std::string& bytes);
@@ -51,6 +53,50 @@ image image_with_kernel(const fs::path& kernel);
 
 // An image that is not meant to get far past boot_main.
 const image& any_image();
+
+// ---- Kernels and streams
+
+// Seeded bytes that code as a mix of literals, matches and repeats.
+std::string sample_kernel(uint32_t size);
+
+// lzma_alone's options for the build's lc, lp and pb.
+inline const std::vector<std::string> no_marker{"-lc1", "-lp2", "-pb2"};
+inline const std::vector<std::string> end_marker{"-lc1", "-lp2", "-pb2", "-eos"};
+std::string compress(const std::string& kernel,
+                     const std::vector<std::string>& options = no_marker);
+
+// The stream with another low half of the decoded size.
+std::string with_size(std::string stream, uint32_t size);
+
+// ---- The three outcomes, as they go down the serial line
+
+inline const std::string banner =
+    "\n\r\n\rTarquel kernel loader for AR7XXX/AR9XXX\n\r"
+    "Copyright (C) 2026 The Tarquel authors <tarquel@example.org>\n\r";
+inline const std::string success = banner + "Decompressing kernel... done!\n\r"
+                                            "Starting kernel at 80060000...\n\r\n\r";
+inline const std::string bad_properties = banner + "Incorrect LZMA stream properties!\n\r"
+                                                   "\n\rSystem halted!\n\r";
+inline const std::string data_error = banner + "Decompressing kernel... failed, data error!\n\r"
+                                               "\n\rSystem halted!\n\r";
+
+// A board that has run the image from its entry to its end. The record begins at boot_main.
+struct boot : board {
+    explicit boot(const image&, const sim::settings& = {});
+
+    // Whether the console holds just this outcome, and the run ended as befits it.
+    testing::AssertionResult gave(const std::string& transcript) const;
+
+    // Whether every store went to the zeroed block, the stack, the first `kernel_bytes` of the
+    // kernel load area or the first `cells` of the workspace, and every load came from those or
+    // from the image, the stream byte by byte.
+    testing::AssertionResult kept_within(uint32_t kernel_bytes, uint32_t cells) const;
+
+    const image im;
+    ending end;
+};
+
+constexpr uint32_t usual_cells = 7990;
 
 // ---- The board's record
 
