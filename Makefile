@@ -2,6 +2,8 @@ define help
 make [KERNEL=FILE]  make loader.elf; without KERNEL it carries the demo kernel and goes to O/demo
 make run            make it and boot it on the simulated board (takes KERNEL)
 make test           run the tests
+make test-linux     build a small Linux kernel, once, and boot it
+make bench          print what a boot costs (takes KERNEL; the default is the MIPS libc.so.6)
 make check-format   hold the sources against .clang-format
 make clean          remove what the build made
 
@@ -12,23 +14,25 @@ V=1                 show the commands
 ./dev takes the same arguments, and first installs the Debian packages that are missing.
 endef
 
-O ?= build
-CROSS_COMPILE ?= mips-linux-gnu-
+export O ?= build
+export CROSS_COMPILE ?= mips-linux-gnu-
 ifneq ($(words $(O)),1)
 $(error O must name one folder, without spaces)
 endif
 
 ifeq ($(origin KERNEL),undefined)
 image := $(O)/demo
+bench_kernel = $(shell $(CROSS_COMPILE)gcc -print-file-name=libc.so.6)
 else
 image := $(O)
+bench_kernel = $(value KERNEL)
 endif
 # The kernel's path reaches the shell only as $kernel_file; exporting KERNEL would expand it.
 unexport KERNEL
 
 MAKEFLAGS += --no-builtin-rules
 .DELETE_ON_ERROR:
-.PHONY: all run test check-format clean help FORCE need-host need-gtest
+.PHONY: all run test test-linux bench check-format clean help FORCE need-host need-gtest
 ifneq ($(V),1)
 .SILENT:
 endif
@@ -61,6 +65,8 @@ warnings := -Wall -Wextra -Wshadow -Wconversion -Werror
 
 # The cores have no FPU, and nothing sets up gp or a global offset table.
 mips_flags := -EB -mabi=32 -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0
+# Tuning for the family's core saves a boot 0.8% of its instructions.
+mips_flags += -mtune=24kc
 # No C library: of the system's headers only the compiler's own.
 mips_flags += -ffreestanding -fno-stack-protector -nostdinc -iwithprefix include -I. -Iinclude
 # A section for each function and variable, to drop unused code and to order the zeroed block.
@@ -72,14 +78,15 @@ mips_flags += -isystem $(sdk) -D_LZMA_PROB32
 mips_flags += -g -MD -MP
 mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 
-# Checks the tools, and changes when the compiler does so that everything is compiled again.
+# Checks the tools. The file changes, and all is compiled again, when the compiler does or when the
+# paths in the lists of header dependencies no longer hold.
 $(mips)/toolchain: FORCE
 	$(call need,g++-mips-linux-gnu,command -v $(CROSS_COMPILE)g++)
 	$(call need,lzma-alone,command -v lzma_alone)
 	$(call need,lzma-dev,test -f $(sdk)/LzmaDec.c)
 	$(call need,xz-utils,command -v xz)
-	@mkdir -p $(@D) && compiler=$$($(CROSS_COMPILE)g++ --version) && \
-	    { echo "$$compiler" | cmp -s - $@ || echo "$$compiler" >$@; }
+	@mkdir -p $(@D) && now=$$(pwd; echo $@; $(CROSS_COMPILE)g++ --version) && \
+	    { echo "$$now" | cmp -s - $@ || echo "$$now" >$@; }
 
 $(mips)/%.o: %.cpp Makefile $(mips)/toolchain
 	$(call step,CXX)
@@ -107,8 +114,10 @@ $(mips)/demo_kernel.bin: sim/demo_kernel.ld $(demo_objects) boot/loader.ld
 
 # ---- An image, in a folder of its own: kernel, stream, link, raw image, executable
 
-image_folders := $(O) $(O)/demo
+image_folders := $(sort $(image) $(O)/demo $(O)/bench)
 $(O)/loader.kernel: export kernel_file := $(value KERNEL)
+$(O)/bench/loader.kernel: export kernel_file = $(bench_kernel)
+$(O)/bench/loader.kernel: $(mips)/toolchain
 $(O)/demo/loader.kernel: export kernel_file := $(mips)/demo_kernel.bin
 $(O)/demo/loader.kernel: $(mips)/demo_kernel.bin
 
@@ -125,6 +134,8 @@ $(image_folders:=/loader.lzma): %.lzma: %.kernel Makefile $(mips)/toolchain
 
 as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
 
+# Patterns, so that a test can link a stream of its own in any folder.
+.SECONDARY: $(loader_objects)
 %.linked.elf: %.lzma $(mips)/loader.ld $(loader_objects)
 	$(call step,LD)
 	rm -f $(call image_files,$(@D))
@@ -149,8 +160,10 @@ as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
 host := $(O)/host
 board_objects := $(host)/sim/board.o $(host)/sim/image.o
 test_objects := $(patsubst %.cpp,$(host)/%.o,$(wildcard tests/*.cpp))
-host_objects := $(board_objects) $(host)/sim/run.o $(test_objects)
-host_programs := $(host)/run $(host)/test
+linux_test_objects := $(host)/tests/linux/linux_test.o $(host)/tests/support.o
+host_objects := $(sort $(board_objects) $(test_objects) $(linux_test_objects)) \
+    $(host)/sim/run.o $(host)/sim/bench.o
+host_programs := $(addprefix $(host)/,run bench test test-linux)
 has_header = $(CXX) -E -x c++ -include $1 /dev/null
 
 need-host:
@@ -159,14 +172,16 @@ need-host:
 need-gtest: need-host
 	$(call need,libgtest-dev,$(call has_header,gtest/gtest_prod.h))
 
-$(test_objects): | need-gtest
+$(test_objects) $(linux_test_objects): | need-gtest
 $(host_objects): $(host)/%.o: %.cpp Makefile | need-host
 	$(call step,HOSTCXX)
 	$(CXX) -std=c++20 -O2 -g -I. $(warnings) -MMD -MP -c $< -o $@
 
 $(host)/run: $(host)/sim/run.o
+$(host)/bench: $(host)/sim/bench.o
 $(host)/test: $(test_objects)
-$(host)/test: libraries := -lgtest_main -lgtest
+$(host)/test-linux: $(linux_test_objects)
+$(host)/test $(host)/test-linux: libraries := -lgtest_main -lgtest
 $(host_programs): $(board_objects)
 	$(call step,HOSTLD)
 	$(CXX) $^ $(libraries) -lunicorn -pthread -o $@
@@ -174,25 +189,39 @@ $(host_programs): $(board_objects)
 run: all $(host)/run
 	$(host)/run $(image)
 
-# The tests call make for their images, so what those share is built first.
-test: $(host)/test $(call image_files,$(O)/demo)
-	O=$(O) CROSS_COMPILE='$(CROSS_COMPILE)' $(host)/test
+bench: $(call image_files,$(O)/bench) $(host)/bench
+	$(call report,$(O)/bench)
+	$(host)/bench $(O)/bench
 
-sources := $(wildcard $(foreach d,console decompress decompress/libc include sim tests,$d/*.h $d/*.cpp))
+linux_source := /usr/src/linux-source-6.1.tar.xz
+$(O)/linux/kernel.bin: tests/linux/build_kernel | $(mips)/toolchain need-host
+	$(call need,linux-source-6.1,test -f $(linux_source))
+	$(call need,flex,command -v flex)
+	$(call need,bison,command -v bison)
+	$(call need,bc,command -v bc)
+	$(call step,LINUX)
+	$< $(linux_source) $@
+
+# The tests call make for their images, so what those share is built first.
+test: $(call image_files,$(O)/demo)
+test-linux: $(O)/linux/kernel.bin
+test test-linux: %: $(host)/%
+	$(host)/$@
+
 check-format:
 	$(call need,clang-format,command -v clang-format)
-	clang-format --dry-run --Werror $(sources)
+	clang-format --dry-run --Werror \
+	    $$(find console decompress include sim tests -name '*.h' -o -name '*.cpp')
 
 # File by file, for O may be a folder that holds the user's files too.
 objects := $(sort $(loader_objects) $(demo_objects) $(host_objects))
-made := $(objects) $(objects:.o=.d) $(host_programs) \
+made := $(objects) $(objects:.o=.d) $(host_programs) $(O)/linux/kernel.bin \
     $(addprefix $(mips)/,toolchain loader.ld demo_kernel.bin) \
-    $(foreach f,$(image_folders),$(call image_files,$f) \
+    $(foreach f,$(O) $(image_folders),$(call image_files,$f) \
         $(addprefix $f/loader.,kernel kernel.new lzma lzma.o map bin.o))
 clean:
 	rm -f $(made)
-	rm -rf $(host)/scratch.??????
+	rm -rf $(host)/scratch.?????? $(O)/linux/scratch.??????
 	for f in $$(printf '%s\n' $(sort $(dir $(made))) | tac); do rmdir $$f 2>/dev/null || :; done
 
-.SECONDARY: $(loader_objects)
 -include $(objects:.o=.d)

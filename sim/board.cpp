@@ -29,6 +29,7 @@ constexpr uint64_t kernel_budget = 200'000'000;
 constexpr uint32_t nop = 0, ehb = 0x000000c0, sync = 0x0000000f, wait = 0x42000020;
 constexpr uint32_t branch_to_itself = 0x1000ffff;
 constexpr uint32_t mtc0 = 0x40800000, mtc0_mask = 0xffe00000;
+constexpr uint32_t addiu_sp_sp = 0x27bd; // The upper half.
 constexpr uint32_t jump_opcode = 0x02, cache_opcode = 0x2f;
 constexpr uint32_t a0_to_status = 0x40846000, a1_to_config = 0x40858000;
 
@@ -245,9 +246,7 @@ void board::on_instruction(uint32_t address) {
     if (ending_)
         return end(*ending_);
 
-    // Reading sp is slow, so only after an instruction that may have set it.
-    if (!in_kernel_ && (named_register(instruction_, rt) == UC_MIPS_REG_SP ||
-                        named_register(instruction_, rd) == UC_MIPS_REG_SP))
+    if (instruction_ >> 16 == addiu_sp_sp && !in_kernel_) // The last one opened or closed a frame.
         lowest_sp = std::min(lowest_sp, reg(UC_MIPS_REG_SP));
 
     const bool from_image = pc - image_begin_ < image_.bytes.size();
