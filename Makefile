@@ -32,13 +32,17 @@ unexport KERNEL
 
 MAKEFLAGS += --no-builtin-rules
 .DELETE_ON_ERROR:
-.PHONY: all run test test-linux bench check-format clean help FORCE need-host need-gtest
+.PHONY: all run test test-linux bench check-format clean help FORCE need-gtest
 ifneq ($(V),1)
 .SILENT:
 endif
 
 step = @mkdir -p $(@D) && printf '  %-7s %s\n' $1 $@
 need = @$2 >/dev/null 2>&1 || { echo "The package $1 is missing: ./dev installs it" >&2; exit 1; }
+# Touches the target only if the command prints something new, or if the paths that the lists of
+# header dependencies are written in have changed.
+remember = @mkdir -p $(@D) && now=$$(pwd; echo $@; $1) && \
+    { echo "$$now" | cmp -s - $@ || echo "$$now" >$@; }
 address = $(shell sed -n 's/^$1 = \(0x.*\);/\1/p' boot/loader.ld)
 kernel_begin := $(call address,kernel_begin)
 image_begin := $(call address,image_begin)
@@ -78,15 +82,12 @@ mips_flags += -isystem $(sdk) -D_LZMA_PROB32
 mips_flags += -g -MD -MP
 mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 
-# Checks the tools. The file changes, and all is compiled again, when the compiler does or when the
-# paths in the lists of header dependencies no longer hold.
 $(mips)/toolchain: FORCE
 	$(call need,g++-mips-linux-gnu,command -v $(CROSS_COMPILE)g++)
 	$(call need,lzma-alone,command -v lzma_alone)
 	$(call need,lzma-dev,test -f $(sdk)/LzmaDec.c)
 	$(call need,xz-utils,command -v xz)
-	@mkdir -p $(@D) && now=$$(pwd; echo $@; $(CROSS_COMPILE)g++ --version) && \
-	    { echo "$$now" | cmp -s - $@ || echo "$$now" >$@; }
+	$(call remember,$(CROSS_COMPILE)g++ --version)
 
 $(mips)/%.o: %.cpp Makefile $(mips)/toolchain
 	$(call step,CXX)
@@ -134,7 +135,8 @@ $(image_folders:=/loader.lzma): %.lzma: %.kernel Makefile $(mips)/toolchain
 
 as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
 
-# Patterns, so that a test can link a stream of its own in any folder.
+# Patterns, so that a test can link a stream of its own in any folder. Make would take objects
+# that only a pattern names for temporary files, and delete them.
 .SECONDARY: $(loader_objects)
 %.linked.elf: %.lzma $(mips)/loader.ld $(loader_objects)
 	$(call step,LD)
@@ -166,14 +168,15 @@ host_objects := $(sort $(board_objects) $(test_objects) $(linux_test_objects)) \
 host_programs := $(addprefix $(host)/,run bench test test-linux)
 has_header = $(CXX) -E -x c++ -include $1 /dev/null
 
-need-host:
+$(host)/toolchain: FORCE
 	$(call need,g++,command -v $(CXX))
 	$(call need,libunicorn-dev,$(call has_header,unicorn/unicorn.h))
-need-gtest: need-host
-	$(call need,libgtest-dev,$(call has_header,gtest/gtest_prod.h))
+	$(call remember,$(CXX) --version; echo $(host_objects))
+need-gtest: $(host)/toolchain
+	$(call need,libgtest-dev,$(call has_header,gtest/gtest.h))
 
 $(test_objects) $(linux_test_objects): | need-gtest
-$(host_objects): $(host)/%.o: %.cpp Makefile | need-host
+$(host_objects): $(host)/%.o: %.cpp Makefile $(host)/toolchain
 	$(call step,HOSTCXX)
 	$(CXX) -std=c++20 -O2 -g -I. $(warnings) -MMD -MP -c $< -o $@
 
@@ -193,8 +196,9 @@ bench: $(call image_files,$(O)/bench) $(host)/bench
 	$(call report,$(O)/bench)
 	$(host)/bench $(O)/bench
 
+linux_kernel := $(host)/test-linux.kernel
 linux_source := /usr/src/linux-source-6.1.tar.xz
-$(O)/linux/kernel.bin: tests/linux/build_kernel | $(mips)/toolchain need-host
+$(linux_kernel): tests/linux/build_kernel | $(mips)/toolchain $(host)/toolchain
 	$(call need,linux-source-6.1,test -f $(linux_source))
 	$(call need,flex,command -v flex)
 	$(call need,bison,command -v bison)
@@ -204,7 +208,7 @@ $(O)/linux/kernel.bin: tests/linux/build_kernel | $(mips)/toolchain need-host
 
 # The tests call make for their images, so what those share is built first.
 test: $(call image_files,$(O)/demo)
-test-linux: $(O)/linux/kernel.bin
+test-linux: $(linux_kernel)
 test test-linux: %: $(host)/%
 	$(host)/$@
 
@@ -215,13 +219,13 @@ check-format:
 
 # File by file, for O may be a folder that holds the user's files too.
 objects := $(sort $(loader_objects) $(demo_objects) $(host_objects))
-made := $(objects) $(objects:.o=.d) $(host_programs) $(O)/linux/kernel.bin \
+made := $(objects) $(objects:.o=.d) $(host_programs) $(host)/toolchain $(linux_kernel) \
     $(addprefix $(mips)/,toolchain loader.ld demo_kernel.bin) \
     $(foreach f,$(O) $(image_folders),$(call image_files,$f) \
         $(addprefix $f/loader.,kernel kernel.new lzma lzma.o map bin.o))
 clean:
 	rm -f $(made)
-	rm -rf $(host)/scratch.?????? $(O)/linux/scratch.??????
+	rm -rf $(host)/scratch.??????
 	for f in $$(printf '%s\n' $(sort $(dir $(made))) | tac); do rmdir $$f 2>/dev/null || :; done
 
 -include $(objects:.o=.d)

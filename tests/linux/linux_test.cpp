@@ -10,7 +10,7 @@ TEST(linux_kernel, starts_and_finds_the_firmwares_command_line) {
     sim::settings settings = sim::for_any_kernel(marker);
     settings.echo = &std::cout;
 
-    boot b(image_with_kernel(output_folder() / "linux/kernel.bin"), settings);
+    boot b(image_with_kernel(output_folder() / "host/test-linux.kernel"), settings);
     ASSERT_TRUE(b.gave(success));
     b.run_kernel(); // Without a timer it gets no further than a little past the command line.
 
