@@ -32,7 +32,8 @@ void reset_cells(const CLzmaDecoderState& state) {
         decoder_workspace[i] = one_half;
 }
 
-// Gives it `size` more bytes; `size` becomes the number taken. False if it failed or wants more.
+// Offers the decoder `size` more bytes; `size` becomes the number that it took. False if it failed
+// or wants more.
 bool feed(CLzmaDec& decoder, const uint8_t* bytes, size_t& size) {
     ELzmaStatus status;
     const SRes outcome =

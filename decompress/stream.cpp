@@ -17,6 +17,7 @@ uint32_t read_little_endian_word() {
 
 } // namespace
 
+// Kept a routine of its own, for a debugger to stop at.
 [[gnu::noinline]] uint32_t stream_read_byte() {
     --stream_remaining;
     return *stream_cursor++;

@@ -48,7 +48,7 @@ constexpr int named_register(uint32_t instruction, int position) {
 
 constexpr bool stands_still(uint32_t instruction, uint32_t address) {
     const uint32_t jump_to_itself = jump_opcode << 26 | (address & 0x0fffffff) >> 2;
-    return instruction == branch_to_itself || instruction == jump_to_itself || instruction == wait;
+    return instruction == branch_to_itself || instruction == jump_to_itself;
 }
 
 void check(uc_err error) {
@@ -256,7 +256,7 @@ void board::on_instruction(uint32_t address) {
         return end(ending::arrived);
     if (pc == kernel_begin_ && from_image && !in_kernel_)
         return end(ending::kernel_entered);
-    if (stands_still(instruction_, pc))
+    if (stands_still(instruction_, pc) || (in_kernel_ && instruction_ == wait))
         return end(ending::halted);
     if (instructions == deadline_)
         return end(ending::out_of_budget);

@@ -45,7 +45,7 @@ settings for_any_kernel(const std::string& command_line);
 
 enum class ending {
     kernel_entered, // A jump to kernel_begin from the image at its link address.
-    halted,         // A branch to itself, or `wait`.
+    halted,         // A branch to itself, or the kernel's `wait`.
     exception,      // The processor's, or an access that the board forbids the loader.
     out_of_budget,
     arrived, // At the routine that run_to() names, or back from call().

@@ -20,6 +20,7 @@ struct image {
     uint32_t load_address;
     std::string bytes;
 
+private:
     std::map<std::string, uint32_t> symbols; // From loader.linked.elf.
 };
 

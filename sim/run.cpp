@@ -14,6 +14,9 @@ int main(int argc, char** argv) try {
     const sim::ending loader = board.run();
     const bool entered = loader == sim::ending::kernel_entered;
     const sim::ending last = entered ? board.run_kernel() : loader;
+    if (!board.console.empty() && !board.console.ends_with("\n\r") &&
+        !board.console.ends_with('\n'))
+        std::cout << '\n';
     std::cout << "[board] " << (entered ? "kernel entered" : "kernel never entered") << "; " << last
               << " at " << sim::hex(board.pc) << (board.fault.empty() ? "" : ": ") << board.fault
               << '\n';

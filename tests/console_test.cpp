@@ -187,7 +187,9 @@ TEST(formatter, builds_nothing_of_a_field_that_is_too_long) {
     for (const char* format : {"%257d", "%257c", "%s"}) {
         ready_board b;
         EXPECT_TRUE(ended(b, b.print(format, {times(257, 's')}), ending::halted));
-        EXPECT_LT(events_of(b, {kind::store}).size(), 256u) << format;
+        const auto is_byte = [](const event& store) { return store.value == 1; };
+        // A few locals are bytes too; a field would be many.
+        EXPECT_LT(std::ranges::count_if(events_of(b, {kind::store}), is_byte), 8) << format;
     }
 }
 

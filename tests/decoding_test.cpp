@@ -72,8 +72,8 @@ TEST(decoding, sets_the_cells_and_fails_with_fewer_than_five_bytes_of_data) {
 }
 
 TEST(decoding, needs_the_last_byte_even_if_only_to_close_the_range_coder) {
-    // The range coder takes a byte for every eight bits or so, and a fresh literal costs nine: over
-    // these lengths the last byte falls on each bit of the last literal, and on the closing.
+    // The range coder takes a byte for every eight bits or so, and a fresh literal costs nine: at
+    // the sizes 1 and 9 only the closing takes the last byte, at the others the last literal.
     for (uint32_t size = 1; size <= 10; ++size) {
         const std::string stream = compress(sample_kernel(size));
         EXPECT_TRUE(boot_stream(stream.substr(0, stream.size() - 1)).gave(data_error)) << size;

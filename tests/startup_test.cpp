@@ -95,4 +95,22 @@ TEST(startup, leaves_every_register_but_its_own_as_the_firmware_set_it) {
     }
 }
 
+// None of this shows in the board's record.
+TEST(startup, has_no_further_hazard_barrier_and_leaves_hi_and_lo_alone) {
+    constexpr uint32_t t0_to_config = 0x40888000, jr_t0 = 0x01000008, nop = 0;
+    const image& im = any_image();
+    const board b(im, {.load_address = image_begin});
+    uint32_t address = image_begin;
+    for (uint32_t word; (word = b.read_word(address)) != jr_t0; address += 4) {
+        ASSERT_LT(address, im["uart_putc"]) << "no plain jr ends the start-up";
+        const uint32_t opcode = word >> 26, function = word & 0x3f;
+        const bool uses_hi_or_lo = opcode == 0x1c || (opcode == 0 && function >> 4 == 1);
+        EXPECT_FALSE(uses_hi_or_lo) << hex(word) << " at " << hex(address);
+        if (word == t0_to_config) {
+            EXPECT_WORD(b.read_word(address + 4), nop);
+        }
+    }
+    EXPECT_WORD(b.read_word(address + 4), nop);
+}
+
 } // namespace

@@ -107,8 +107,8 @@ std::string sample_kernel(uint32_t size) {
 
 std::string compress(const std::string& kernel, const std::vector<std::string>& options) {
     const fs::path folder = scratch_folder(), in = write_file(folder / "in", kernel);
-    std::vector<std::string> words{"lzma_alone", "e", in, folder / "out",
-                                   "-d16"}; // Quick to set up.
+    // With a small dictionary the encoder starts faster.
+    std::vector<std::string> words{"lzma_alone", "e", in, folder / "out", "-d16"};
     words.insert(words.end(), options.begin(), options.end());
     must(run_command(words));
     return read_file(folder / "out");
