@@ -79,6 +79,7 @@ mips_flags += -ffunction-sections -fdata-sections
 mips_flags += -fno-merge-constants -fno-jump-tables -Wa,--no-pad-sections
 # The SDK's folder alone, not the host's headers around it; its probability cells are words.
 mips_flags += -isystem $(sdk) -D_LZMA_PROB32
+# Not -MMD, which would leave the SDK's headers out of the dependencies.
 mips_flags += -g -MD -MP
 mips_cxx_flags := -std=c++20 -Os -fno-exceptions -fno-rtti $(warnings)
 
@@ -125,7 +126,9 @@ $(O)/demo/loader.kernel: $(mips)/demo_kernel.bin
 $(image_folders:=/loader.kernel): FORCE
 	boot/take_kernel "$$kernel_file" $(@D) $$(($(image_begin) - $(kernel_begin)))
 
-# xz cannot write the kernel's size into the header, so it only gives the second opinion.
+# xz cannot write the kernel's size into the header, so it only gives the second opinion; should it
+# fail after the last byte, the echo spoils the comparison. The old image goes first, here and at
+# the link, so that a failure leaves nothing to flash.
 $(image_folders:=/loader.lzma): %.lzma: %.kernel Makefile $(mips)/toolchain
 	$(call step,LZMA)
 	rm -f $(call image_files,$(@D))
@@ -150,6 +153,7 @@ as_object := $(CROSS_COMPILE)objcopy -I binary -O elf32-tradbigmips
 	$(CROSS_COMPILE)objcopy -O binary $< $@
 
 # objcopy names three symbols after the whole path; the executable must not depend on the folder.
+# The page size sets the segment's alignment, and with it the image's offset in the file.
 %.elf: %.bin boot/wrap.ld
 	$(call step,WRAP)
 	old=_binary_$$(printf %s $< | tr -c A-Za-z0-9 _) && $(as_object) $< $<.o \
@@ -168,6 +172,7 @@ host_objects := $(sort $(board_objects) $(test_objects) $(linux_test_objects)) \
 host_programs := $(addprefix $(host)/,run bench test test-linux)
 has_header = $(CXX) -E -x c++ -include $1 /dev/null
 
+# It remembers the objects too, so that a test file that is removed leaves the program.
 $(host)/toolchain: FORCE
 	$(call need,g++,command -v $(CXX))
 	$(call need,libunicorn-dev,$(call has_header,unicorn/unicorn.h))
@@ -217,7 +222,8 @@ check-format:
 	clang-format --dry-run --Werror \
 	    $$(find console decompress include sim tests -name '*.h' -o -name '*.cpp')
 
-# File by file, for O may be a folder that holds the user's files too.
+# File by file, for O may be a folder that holds the user's files too. Then the folders that are
+# left empty, the deepest first.
 objects := $(sort $(loader_objects) $(demo_objects) $(host_objects))
 made := $(objects) $(objects:.o=.d) $(host_programs) $(host)/toolchain $(linux_kernel) \
     $(addprefix $(mips)/,toolchain loader.ld demo_kernel.bin) \

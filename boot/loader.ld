@@ -34,18 +34,21 @@ SECTIONS
         *(.text .text.*)
     }
 
+    /* The formatter's strings, then the messages; each, and the stream, on a word boundary. */
     .rodata : SUBALIGN(4) {
         *formatter.o(.rodata .rodata.*)
         *(.rodata .rodata.*)
         . = ALIGN(4);
     }
 
+    /* Last in the image: its length is recorded nowhere but in these two addresses. */
     .stream : {
         stream_begin = .;
         *(.stream)
         image_limit = .;
     }
 
+    /* The zeroed block. The compiler gives each variable a section that bears its name. */
     .bss ALIGN(cache_line_size) (NOLOAD) : {
         bss_begin = .;
         *(.bss.stream_remaining)

@@ -1,5 +1,5 @@
-// The MIPS32 release 2 core. The constants are macros because the start-up and the linker script
-// read them too; the functions are for C++ alone.
+// The MIPS32 release 2 core. The first half is macros because the start-up and the linker script
+// read it; the second is for C++ alone.
 #pragma once
 
 // Coprocessor 0 registers, all with select 0, and the fields that the start-up changes.
